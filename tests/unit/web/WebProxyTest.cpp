@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/linux/desktop/WebProxy.h"
+#include "platform/linux/web/WebProxy.h"
 
 #include <QTest>
 
@@ -12,18 +12,12 @@ namespace {
 constexpr auto kNames = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
                          "all_proxy",  "ALL_PROXY",  "no_proxy",    "NO_PROXY"};
 
-QString described(const QNetworkProxy &proxy)
+/// Who would see the request, in words.
+QString described(const QUrl &proxy)
 {
-    switch (proxy.type()) {
-    case QNetworkProxy::NoProxy:
+    if (proxy.isEmpty())
         return u"none"_s;
-    case QNetworkProxy::Socks5Proxy:
-        return u"socks %1 %2"_s.arg(proxy.hostName()).arg(proxy.port());
-    case QNetworkProxy::HttpProxy:
-        return u"http %1 %2"_s.arg(proxy.hostName()).arg(proxy.port());
-    default:
-        return u"something else"_s;
-    }
+    return u"%1 %2 %3"_s.arg(proxy.scheme(), proxy.host()).arg(proxy.port());
 }
 
 } // namespace
@@ -67,10 +61,10 @@ private Q_SLOTS:
              .proxy = u"http p.example 8080"_s},
             {.name = "for all",
              .set = {"all_proxy=socks5://p.example"},
-             .proxy = u"socks p.example 1080"_s},
+             .proxy = u"socks5h p.example 1080"_s},
             {.name = "names looked up there",
              .set = {"all_proxy=socks5h://p.example:9050"},
-             .proxy = u"socks p.example 9050"_s},
+             .proxy = u"socks5h p.example 9050"_s},
             {.name = "another kind", .set = {"http_proxy=socks4://p.example"}, .proxy = u"none"_s},
             {.name = "no name", .set = {"http_proxy=http://"}, .proxy = u"none"_s},
             {.name = "not for this server",
@@ -109,8 +103,8 @@ private Q_SLOTS:
     {
         qputenv("http_proxy", "http://ann:s%20t@p.example");
         qunsetenv("no_proxy");
-        const QNetworkProxy proxy = webProxyFor(QUrl(u"http://ip.example/"_s));
-        QCOMPARE(proxy.user(), u"ann"_s);
+        const QUrl proxy = webProxyFor(QUrl(u"http://ip.example/"_s));
+        QCOMPARE(proxy.userName(), u"ann"_s);
         QCOMPARE(proxy.password(), u"s t"_s);
     }
 };
